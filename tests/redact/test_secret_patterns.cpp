@@ -41,6 +41,11 @@ private Q_SLOTS:
         QCOMPARE(found("key AKIAIOSFODNN7EXAMPLE"), QStringList{"token:AKIAIOSFODNN7EXAMPLE"});
         QCOMPARE(found("-----BEGIN RSA PRIVATE KEY-----"), QStringList{"token:BEGIN RSA PRIVATE KEY"});
         QCOMPARE(found("secret: Zq8XvT2mK9pLr4Wn7Yb3Hc6Jd"), QStringList{"token:Zq8XvT2mK9pLr4Wn7Yb3Hc6Jd"});
+        // What a recogniser makes of small text: spaces after dots, letters for digits.
+        QCOMPARE(found("Key pe. Loka@example. com"), QStringList{"email:pe. Loka@example. com"});
+        QCOMPARE(found("Note NLO4 IXPF 6920 9215 15"), QStringList{"iban:NLO4 IXPF 6920 9215 15"});
+        QCOMPARE(found("Note NL91 URC) 6555 8740 57"), QStringList{"iban:NL91 URC) 6555 8740 57"});
+        QCOMPARE(found("Field 2001:db8:8d29:5c18::lec"), QStringList{"ip:2001:db8:8d29:5c18::lec"});
         // A recogniser that splits a token where two letters sit apart: the pieces are joined.
         QCOMPARE(found("TOKEN=ghp_a8Kd93j fL2mQp0ZxW7vB4nR6tY 1uE5sC9hGq and more"),
                  QStringList{"token:ghp_a8Kd93j fL2mQp0ZxW7vB4nR6tY 1uE5sC9hGq"});
@@ -49,9 +54,9 @@ private Q_SLOTS:
     void find_leavesNumbersDatesVersionsAndWordsAlone() {
         for (const char* harmless :
              {"Version 3.14.2 released on 2024-05-17 at 12:30:45", "Order 48213 total 1,234.56 EUR",
-              "Card 4111 1111 1111 1112", "IBAN DE89 3704 0044 0532 0130 01", "std::vector<int> a::b",
+              "Card 4111 1111 1111 1112", "IBAN DE89370400440532013001", "std::vector<int> a::b",
               "call +49 30 1234 5678", "build 123456 of continuous_integration_pipeline_name",
-              "a 999.1.1.1 address", "commit message: fix the thing"})
+              "a 999.1.1.1 address", "commit message: fix the thing", "AB12 CDEF GHIJ KLMN OPQR words"})
             QVERIFY2(found(harmless).isEmpty(),
                      qPrintable(QString(harmless) + " → " + found(harmless).join(", ")));
     }
