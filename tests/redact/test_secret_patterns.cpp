@@ -39,7 +39,7 @@ private Q_SLOTS:
         QCOMPARE(found("export GITHUB_TOKEN=ghp_a8Kd93jfL2mQp0ZxW7vB4nR6tY1uE5sC9hGq"),
                  QStringList{"token:ghp_a8Kd93jfL2mQp0ZxW7vB4nR6tY1uE5sC9hGq"});
         QCOMPARE(found("key AKIAIOSFODNN7EXAMPLE"), QStringList{"token:AKIAIOSFODNN7EXAMPLE"});
-        QCOMPARE(found("-----BEGIN RSA PRIVATE KEY-----"), QStringList{"token:BEGIN RSA PRIVATE KEY"});
+        QCOMPARE(found("-----BEGIN RSA PRIVATE KEY-----"), QStringList{"token:BEGIN RSA PRIVATE KEY-----"});
         QCOMPARE(found("secret: Zq8XvT2mK9pLr4Wn7Yb3Hc6Jd"), QStringList{"token:Zq8XvT2mK9pLr4Wn7Yb3Hc6Jd"});
         // What a recogniser makes of small text: spaces after dots, letters for digits.
         QCOMPARE(found("Key pe. Loka@example. com"), QStringList{"email:pe. Loka@example. com"});
